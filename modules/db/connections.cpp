@@ -47,30 +47,53 @@ std::string text_of_option(std::string_view name) {
 
 bool is_blank(char c) { return static_cast<uint8_t>(c) <= ' '; }
 
-// The value of the next PWD= or PASSWORD= behind the position: the text up to a
-// semicolon, or in braces.
+bool has_word(std::string_view text, size_t at, std::string_view word) {
+    return equal_without_case(text.substr(at, word.size()), word);
+}
+
+// What stands behind PWD= or PASSWORD=: the text up to a semicolon, or in braces.
+bool find_value(std::string_view text, size_t keyword, size_t *begin, size_t *end) {
+    const size_t size = has_word(text, keyword, "pwd") ? 3 : has_word(text, keyword, "password") ? 8 : 0;
+    const auto skip_blanks = [text](size_t at) {
+        while (at < text.size() && is_blank(text[at])) ++at;
+        return at;
+    };
+    const size_t sign = skip_blanks(keyword + size);
+    if (size == 0 || sign >= text.size() || text[sign] != '=') return false;
+    *begin = *end = skip_blanks(sign + 1);
+    if (text.substr(*begin).starts_with('{'))
+        for (++*end; *end < text.size() && (text[*end] != '}' || text.substr(*end, 2) == "}}");)
+            *end += text[*end] == '}' ? 2 : 1;
+    *end = std::min(text.find(';', *end), text.size());
+    return true;
+}
+
+// The password of an address, SCHEME://USER:PASSWORD@HOST, which names no connection but
+// may be tried as one.
+bool find_in_address(std::string_view text, size_t slashes, size_t *begin, size_t *end) {
+    constexpr size_t LONGEST = 1024;
+    if (!has_word(text, slashes, "://")) return false;
+    std::string_view address = text.substr(slashes, LONGEST);
+    address = address.substr(0, address.find_first_of(" |"));
+    const size_t colon = address.find(':', 1), at = address.rfind('@');
+    if (colon == address.npos || at == address.npos || at < colon) return false;
+    *begin = slashes + colon + 1;
+    *end = slashes + at;
+    return true;
+}
+
+// The next password that begins at the end or behind it.
 bool find_password(std::string_view text, size_t *begin, size_t *end) {
-    const std::string small = lower(text);
-    for (size_t i = *end; i < small.size(); ++i) {
-        const size_t keyword = small.compare(i, 3, "pwd") == 0 ? 3 : small.compare(i, 8, "password") == 0 ? 8 : 0;
-        if (keyword == 0) continue;
-        size_t value = i + keyword;
-        while (value < small.size() && is_blank(small[value])) ++value;
-        if (value >= small.size() || small[value] != '=') continue;
-        for (++value; value < small.size() && is_blank(small[value]);) ++value;
-        *begin = *end = value;
-        if (small[value] == '{')
-            for (++*end; *end < small.size() && (small[*end] != '}' || small.compare(*end, 2, "}}") == 0);)
-                *end += small[*end] == '}' ? 2 : 1;
-        *end = std::min(small.find(';', *end), small.size());
-        return true;
-    }
+    for (size_t i = *end; i < text.size(); ++i)
+        if (find_value(text, i, begin, end) || find_in_address(text, i, begin, end)) return true;
     return false;
 }
 
-void replace_all(std::string *text, std::string_view search, std::string_view replacement) {
-    for (size_t at = 0; (at = text->find(search, at)) != text->npos; at += replacement.size())
-        text->replace(at, search.size(), replacement);
+std::string replaced(std::string_view text, std::string_view search, std::string_view replacement) {
+    std::string result;
+    for (size_t at; (at = text.find(search)) != text.npos; text.remove_prefix(at + search.size()))
+        result.append(text.substr(0, at)).append(replacement);
+    return result.append(text);
 }
 
 constexpr std::string_view MASK = "***";
@@ -80,9 +103,10 @@ std::string masked_by(std::string_view connection, std::string_view text) {
     constexpr size_t SHORTEST = 4; // shorter ones stand in many words
     std::string result = masked(text);
     for (size_t begin = 0, end = 0; find_password(connection, &begin, &end);) {
-        std::string_view password = connection.substr(begin, end - begin);
-        if (password.starts_with('{') && password.ends_with('}')) password = password.substr(1, password.size() - 2);
-        if (password.size() >= SHORTEST) replace_all(&result, password, MASK);
+        std::string password(connection.substr(begin, end - begin));
+        if (password.starts_with('{') && password.ends_with('}'))
+            password = replaced(std::string_view(password).substr(1, password.size() - 2), "}}", "}");
+        if (password.size() >= SHORTEST) result = replaced(result, password, MASK);
     }
     return result;
 }

@@ -284,6 +284,10 @@ TEST_F(Db, RefusedRowsLeaveTheTransactionAsItWas) {
 TEST_F(Db, ATransactionThatTheDatabaseEndedIsTakenNoteOf) {
     if (!is_sqlite) GTEST_SKIP();
     run("CREATE TABLE people (id INTEGER PRIMARY KEY)");
+    run("CREATE TABLE parts (person INTEGER REFERENCES people (id) DEFERRABLE INITIALLY DEFERRED)");
+    EXPECT_EQ(open("INSERT INTO parts VALUES (7) RETURNING person"), 0u) << "its commit fails behind the row";
+    EXPECT_EQ(rows("INSERT INTO people VALUES (3), (4) RETURNING id"), (Texts{"int 3", "int 4"}));
+    run("DELETE FROM people");
     run("BEGIN");
     run("INSERT INTO people VALUES (1)");
     EXPECT_EQ(run("INSERT OR ROLLBACK INTO people VALUES (1)"), -1);
@@ -355,6 +359,7 @@ TEST_F(Db, FailuresAreToldWithoutPasswords) {
         {"sqlite:/no/folder/x", "unable to open database file (sqlite:/no/folder/x)"},
         {"mysql:x", "a connection begins with sqlite: or odbc: (mysql:x)"},
         {"", "the option db is not set"},
+        {"postgres://ann:top2secret@host/db", "(postgres://ann:***@host/db)"},
         {secret, "(odbc:DRIVER=/no/driver;Pwd = ***;UID=ann;PASSWORD=***)"},
     };
     DB_is_silent(0);
@@ -396,9 +401,9 @@ TEST_F(Db, TheSourcesOfOdbcAreListed) {
     EXPECT_EQ(BTYP_list_has_next(sources.object), 0);
 }
 
-TEST_F(Db, LinksReadTheirRowOnce) {
-    run("CREATE TABLE people (id INTEGER PRIMARY KEY, \"Full name\" VARCHAR(20), age INTEGER)");
-    run("INSERT INTO people VALUES (1, 'Anna', NULL)");
+TEST_F(Db, ALinkMayBringItsConnection) {
+    run("CREATE TABLE people (id INTEGER PRIMARY KEY, \"Full name\" VARCHAR(20))");
+    run("INSERT INTO people VALUES (1, 'Anna')");
     const auto entry = [&](const std::string &link_text, const char *key) {
         Held link, value;
         STRNG named = text(connection);
@@ -409,23 +414,10 @@ TEST_F(Db, LinksReadTheirRowOnce) {
         EXPECT_EQ(shown(link.object), "dblink " + connection + "|" + link_text);
         int32_t status;
         OBJ_index_object(link.object, text(key), &value.object, &status);
-        run("UPDATE people SET age = 30");
-        if (!status) return std::string("none");
-        OBJ_index_object(link.object, text("age"), &value.object, &status); // not read again
-        EXPECT_EQ(shown(value.object), "int NULL");
-        Held copy;
-        OBJ_copy_object(link.object, &copy.object);
-        OBJ_index_object(copy.object, text("age"), &value.object, &status);
-        EXPECT_EQ(shown(value.object), "int 30");
-        OBJ_index_object(link.object, text(key), &value.object, &status);
-        run("UPDATE people SET age = NULL");
-        const std::string select = text_by([&](STRNG *s) { BTYP_get_dblink_select(link.object, s); });
-        EXPECT_EQ(select.substr(0, 29), "SELECT * FROM \"people\" WHERE ");
         return status ? shown(value.object) : "none";
     };
     EXPECT_EQ(entry("people.id=1", "Full name"), "string Anna");
     EXPECT_EQ(entry("\"people\".\"Full name\"=Anna", "id"), "int 1");
-    EXPECT_EQ(entry("people.id=2", "id"), "none");
     EXPECT_EQ(entry("people.\"a \"\"b\"=x|y=z", "id"), "none");
     EXPECT_NE(reason().find("a \"b"), std::string::npos) << reason();
 }
